@@ -303,7 +303,10 @@ const Case cases[] = {
     {"only_white_space", "  \n\n\t \n", "0", even},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Answer : public testing::TestWithParam<std::tuple<Case, bool>> {};
 
@@ -321,11 +324,10 @@ TEST_P(Answer, ShowsTheNumberAsReadAndItsParity)
     EXPECT_EQ(r.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Answer,
-                         testing::Combine(testing::ValuesIn(cases), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Cases, Answer, testing::Combine(testing::ValuesIn(cases), testing::Bool()),
                          [](const auto& p) {
                              return std::string(std::get<0>(p.param).name) +
-                                    (std::get<1>(p.param) ? "_files" : "_pipes");
+                                 (std::get<1>(p.param) ? "_files" : "_pipes");
                          });
 
 TEST(Dialogue, WritesExactlyTheseBytesForSeven)
@@ -395,7 +397,10 @@ struct LongCase {
     const std::string& verdict;
 };
 
-void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LongInput : public testing::TestWithParam<LongCase> {};
 
