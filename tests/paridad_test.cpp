@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -52,6 +51,23 @@ struct Result {
     std::string err;
     int status = -1;  // exit status, or 128 + signal number
 };
+
+bool operator==(const Result& a, const Result& b)
+{
+    return a.out == b.out && a.err == b.err && a.status == b.status;
+}
+
+void PrintTo(const Result& r, std::ostream* os)
+{
+    *os << "{out " << testing::PrintToString(r.out) << ", err " << testing::PrintToString(r.err)
+        << ", status " << r.status << "}";
+}
+
+// A run that wrote `out`, left standard error empty and exited with status 0.
+Result answered(const std::string& out)
+{
+    return {out, "", 0};
+}
 
 int check(int r, const char* what)
 {
@@ -319,9 +335,7 @@ TEST_P(Answer, ShowsTheNumberAsReadAndItsParity)
         o.out = Out::file;
     }
     Result r = run(c.input, o);
-    EXPECT_EQ(r.out, dialogue(c.shown, c.verdict));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, answered(dialogue(c.shown, c.verdict)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Answer, testing::Combine(testing::ValuesIn(cases), testing::Bool()),
@@ -342,9 +356,7 @@ TEST(Dialogue, IgnoresArguments)
     Options o;
     o.args = {"--help", "3", "-"};
     Result r = run("8\n", o);
-    EXPECT_EQ(r.out, dialogue("8", even));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, answered(dialogue("8", even)));
 }
 
 TEST(Dialogue, TakesNothingFromTheLocaleInTheEnvironment)
@@ -364,9 +376,7 @@ TEST(Dialogue, ShowsTheQuestionBeforeAnyInputAndThenWaitsForTheAnswer)
     EXPECT_EQ(child.read_output(question.size()), question);
     // Had the program not waited, it would have answered for no number (0).
     Result r = child.finish();
-    EXPECT_EQ(r.out, "\n8" + even);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, answered("\n8" + even));
 }
 
 TEST(Dialogue, OnATerminalTheAnswerLineFollowsTheTypedNumber)
@@ -379,9 +389,7 @@ TEST(Dialogue, OnATerminalTheAnswerLineFollowsTheTypedNumber)
     const std::string shown_question = "\r\nMe puede dar un valor entero: ";
     EXPECT_EQ(child.read_output(shown_question.size()), shown_question);
     Result r = child.finish();
-    EXPECT_EQ(r.out, "-13\r\n\r\n-13 es ImPar\r\n\r\n");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, answered("-13\r\n\r\n-13 es ImPar\r\n\r\n"));
 }
 
 // --- Long input ---------------------------------------------------------------
@@ -408,9 +416,7 @@ TEST_P(LongInput, IsReadThroughAPipeToTheEnd)
 {
     const LongCase& c = GetParam();
     Result r = run(c.head + std::string(std::size_t{24} << 20, c.fill) + c.tail);
-    EXPECT_EQ(r.out, dialogue(c.shown, c.verdict));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, answered(dialogue(c.shown, c.verdict)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LongInput,
@@ -428,9 +434,7 @@ TEST_P(UnreadableInput, IsAnsweredLikeNoNumber)
     Options o;
     o.in = GetParam();
     Result r = run("", o);
-    EXPECT_EQ(r.out, dialogue("0", even));
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r, answered(dialogue("0", even)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stdin, UnreadableInput, testing::Values(In::closed, In::directory),
