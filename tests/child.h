@@ -263,4 +263,3 @@ inline Result run(const std::string& input, const Options& o = {})
 {
     return Child(o, input).finish();
 }
-

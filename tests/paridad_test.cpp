@@ -122,7 +122,8 @@ TEST(Dialogue, TakesNothingFromTheLocaleInTheEnvironment)
 {
     const std::string locales = make_grouping_locale();
     if (locales.empty()) {
-        const char* why = "localedef cannot make de_DE.UTF-8 here (the locales package has its sources)";
+        const char* why =
+            "localedef cannot make de_DE.UTF-8 here (the locales package has its sources)";
         // CI must not pass without this test.
         if (std::getenv("CI") != nullptr) FAIL() << why;
         GTEST_SKIP() << why;
