@@ -2,9 +2,8 @@
 // checks the exact bytes it writes, its standard error and its exit status.
 #include "child.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <tuple>
@@ -106,16 +105,19 @@ TEST(Dialogue, IgnoresArguments)
     EXPECT_EQ(r, answered(dialogue("8", even)));
 }
 
-// Makes de_DE.UTF-8, a locale that groups digits, in a folder of the test's
-// own, so that no locale need be installed; returns that folder, or "" where
-// the locale cannot be made (no localedef, or no locale sources).
+// Makes de_DE.UTF-8, a locale that groups digits, in a new folder of the
+// test's own, so that no locale need be installed and suites that run at once,
+// as other users, never share it; returns that folder, or "" where the locale
+// cannot be made (no localedef, or no locale sources).
 std::string make_grouping_locale()
 {
-    const std::string dir = testing::TempDir() + "paridad_locale";
-    mkdir(dir.c_str(), 0700);
+    std::string dir = testing::TempDir() + "paridad_locale.XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) return "";
     const std::string localedef = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' 2>&1";
-    if (std::system(localedef.c_str()) != 0) return "";
-    return std::ifstream(dir + "/de_DE.UTF-8/LC_NUMERIC") ? dir : "";
+    if (std::system(localedef.c_str()) == 0 && std::ifstream(dir + "/de_DE.UTF-8/LC_NUMERIC"))
+        return dir;
+    std::filesystem::remove_all(dir);
+    return "";
 }
 
 TEST(Dialogue, TakesNothingFromTheLocaleInTheEnvironment)
@@ -131,6 +133,7 @@ TEST(Dialogue, TakesNothingFromTheLocaleInTheEnvironment)
     Options o;
     o.env = {"LOCPATH=" + locales, "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
     Result r = run("1234567\n", o);
+    std::filesystem::remove_all(locales);
     EXPECT_EQ(r.out, dialogue("1234567", odd));
     EXPECT_EQ(r.err, "");
 }
