@@ -155,7 +155,11 @@ public:
         }
         err_ = make_pipe(2, false);
 
-        std::vector<std::string> argv_strings{PARIDAD};
+        // The program, after the emulator that runs it where it was built for
+        // another architecture.
+        std::vector<std::string> argv_strings;
+        if (*PARIDAD_EMULATOR != '\0') argv_strings.emplace_back(PARIDAD_EMULATOR);
+        argv_strings.emplace_back(PARIDAD);
         argv_strings.insert(argv_strings.end(), o.args.begin(), o.args.end());
         std::vector<std::string> env_strings(o.env);
         for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
@@ -168,7 +172,7 @@ public:
         auto argv = pointers(argv_strings);
         auto envp = pointers(env_strings);
 
-        int r = posix_spawn(&pid_, PARIDAD, &fa, &attr, argv.data(), envp.data());
+        int r = posix_spawnp(&pid_, argv[0], &fa, &attr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         posix_spawnattr_destroy(&attr);
         for (int fd : child_ends) close(fd);
