@@ -64,6 +64,27 @@ inline void close_fd(int& fd)
     fd = -1;
 }
 
+// The program that the suite runs: the one built beside it, or the one that
+// PARIDAD_PROGRAM names when the suite runs (relative to the folder that the
+// suite was started from, as the shell's PWD has it, since CTest starts each
+// test in the build tree).
+inline std::string program()
+{
+    const char* named = std::getenv("PARIDAD_PROGRAM");
+    if (named == nullptr || *named == '\0') return PARIDAD;
+    const char* from = std::getenv("PWD");
+    if (*named == '/' || from == nullptr) return named;
+    return std::string(from) + "/" + named;
+}
+
+// The emulator that runs it, where it is built for another architecture:
+// PARIDAD_EMULATOR when the suite runs (empty: none), or the one configured.
+inline std::string program_emulator()
+{
+    const char* named = std::getenv("PARIDAD_EMULATOR");
+    return named != nullptr ? named : PARIDAD_EMULATOR;
+}
+
 inline std::string temp_path()
 {
     std::string path = testing::TempDir() + "paridad_test.XXXXXX";
@@ -158,8 +179,9 @@ public:
         // The program, after the emulator that runs it where it was built for
         // another architecture.
         std::vector<std::string> argv_strings;
-        if (*PARIDAD_EMULATOR != '\0') argv_strings.emplace_back(PARIDAD_EMULATOR);
-        argv_strings.emplace_back(PARIDAD);
+        const std::string emulator = program_emulator();
+        if (!emulator.empty()) argv_strings.emplace_back(emulator);
+        argv_strings.emplace_back(program());
         argv_strings.insert(argv_strings.end(), o.args.begin(), o.args.end());
         std::vector<std::string> env_strings(o.env);
         for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
