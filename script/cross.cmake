@@ -1,9 +1,16 @@
 # Cross-compiles paridad for PARIDAD_ARCH, a Debian architecture name from
-# script/architectures, with Debian's cross toolchain for it (g++-TRIPLET),
+# script/architectures, with Debian's cross compiler for it (g++-TRIPLET),
 # and runs what configuring needs to run under its qemu-user emulator. The
 # `cross` preset sets PARIDAD_ARCH from the environment:
 #   PARIDAD_ARCH=arm64 cmake --workflow --preset cross
 # Configuring with -DCMAKE_CROSSCOMPILING_EMULATOR= runs nothing.
+#
+# What the program is built against, and what a static one embeds, are that
+# architecture's own current Debian packages, as on a machine of its own:
+# the C library's headers and libraries from libc6-dev:ARCH, the C++ library
+# from libstdc++-N-dev:ARCH and the compiler's run-time from libgcc-N-dev:ARCH,
+# N being the compiler's major version. The cross compiler's private copies
+# of them, under /usr/TRIPLET and /usr/lib/gcc-cross, are never read.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PARIDAD_ARCH)
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/architectures" row REGEX "^${PARIDAD_ARCH} ")
 if(NOT PARIDAD_ARCH OR NOT row)
@@ -19,3 +26,14 @@ set(CMAKE_SYSTEM_PROCESSOR ${uname})
 set(CMAKE_CXX_COMPILER ${triplet}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triplet} CACHE STRING
   "The emulator that runs what configuring runs (empty: run nothing)")
+
+execute_process(COMMAND ${triplet}-g++ -dumpversion OUTPUT_VARIABLE gcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX REPLACE "\\..*" "" gcc "${gcc}")
+if(NOT EXISTS /usr/lib/gcc/${triplet}/${gcc}/libstdc++.a OR NOT EXISTS /usr/lib/${triplet}/libc.a)
+  message(FATAL_ERROR "The libraries of ${PARIDAD_ARCH} are not here: install libc6-dev:${PARIDAD_ARCH} "
+    "libstdc++-${gcc}-dev:${PARIDAD_ARCH} (sh script/bootstrap cross ${PARIDAD_ARCH})")
+endif()
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem /usr/include/c++/${gcc} -isystem /usr/include/${triplet}/c++/${gcc} \
+-isystem /usr/include/${triplet} -isystem /usr/include")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/gcc/${triplet}/${gcc}/ -B/usr/lib/${triplet}/ \
+-L/usr/lib/gcc/${triplet}/${gcc} -L/usr/lib/${triplet}")
