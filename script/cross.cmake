@@ -27,13 +27,17 @@ set(CMAKE_CXX_COMPILER ${triplet}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L /usr/${triplet} CACHE STRING
   "The emulator that runs what configuring runs (empty: run nothing)")
 
+# The compiler's files are under its triplet (i686-linux-gnu), the rest under
+# the multiarch one (i386-linux-gnu).
 execute_process(COMMAND ${triplet}-g++ -dumpversion OUTPUT_VARIABLE gcc OUTPUT_STRIP_TRAILING_WHITESPACE)
 string(REGEX REPLACE "\\..*" "" gcc "${gcc}")
-if(NOT EXISTS /usr/lib/gcc/${triplet}/${gcc}/libstdc++.a OR NOT EXISTS /usr/lib/${triplet}/libc.a)
+execute_process(COMMAND dpkg-architecture -a ${PARIDAD_ARCH} -qDEB_HOST_MULTIARCH
+  OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT EXISTS /usr/lib/gcc/${triplet}/${gcc}/libstdc++.a OR NOT EXISTS /usr/lib/${multiarch}/libc.a)
   message(FATAL_ERROR "The libraries of ${PARIDAD_ARCH} are not here: install libc6-dev:${PARIDAD_ARCH} "
     "libstdc++-${gcc}-dev:${PARIDAD_ARCH} (sh script/bootstrap cross ${PARIDAD_ARCH})")
 endif()
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem /usr/include/c++/${gcc} -isystem /usr/include/${triplet}/c++/${gcc} \
--isystem /usr/include/${triplet} -isystem /usr/include")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/gcc/${triplet}/${gcc}/ -B/usr/lib/${triplet}/ \
--L/usr/lib/gcc/${triplet}/${gcc} -L/usr/lib/${triplet}")
+set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ -isystem /usr/include/c++/${gcc} -isystem /usr/include/${multiarch}/c++/${gcc} \
+-isystem /usr/include/${multiarch} -isystem /usr/include")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/gcc/${triplet}/${gcc}/ -B/usr/lib/${multiarch}/ \
+-L/usr/lib/gcc/${triplet}/${gcc} -L/usr/lib/${multiarch}")
