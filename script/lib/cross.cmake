@@ -1,5 +1,5 @@
 # Cross-compiles paridad for PARIDAD_ARCH, a Debian architecture name from
-# script/architectures, with Debian's cross compiler for it (g++-TRIPLET),
+# script/lib/architectures, with Debian's cross compiler for it (g++-TRIPLET),
 # and runs what configuring needs to run under its qemu-user emulator. The
 # `cross` preset sets PARIDAD_ARCH from the environment:
 #   PARIDAD_ARCH=arm64 cmake --workflow --preset cross
@@ -14,7 +14,7 @@
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PARIDAD_ARCH)
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/architectures" row REGEX "^${PARIDAD_ARCH} ")
 if(NOT PARIDAD_ARCH OR NOT row)
-  message(FATAL_ERROR "PARIDAD_ARCH must name a Debian architecture in script/architectures")
+  message(FATAL_ERROR "PARIDAD_ARCH must name a Debian architecture in script/lib/architectures")
 endif()
 string(REGEX REPLACE " +" ";" row "${row}")
 list(GET row 1 uname)
